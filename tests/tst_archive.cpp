@@ -4,10 +4,12 @@
 #include "CArchive.h"
 #include "ReplyBuilder.h"
 #include "support/Files.h"
+#include "support/PostgresServer.h"
 
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -312,6 +314,218 @@ private slots:
         CArchive archive(File());
         CArchive::Transfer t = largest;
         QVERIFY2(archive.Store(&t), qPrintable(archive.Error()));
+    }
+
+    // Addresses of a lab's server: the form read strictly, anything else
+    // refused with a message that shows the form.
+    void serverAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("host"); // empty: refused
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("database");
+        QTest::addColumn<QString>("user");
+        QTest::newRow("host and database") << "postgresql://lab-db/readings"
+                                           << "lab-db" << 5432 << "readings"
+                                           << "";
+        QTest::newRow("port and user") << "postgresql://10.0.0.7:6432/qc?user=bench_3"
+                                       << "10.0.0.7" << 6432 << "qc"
+                                       << "bench_3";
+        QTest::newRow("IPv6") << "postgresql://[::1]:5433/qc"
+                              << "::1" << 5433 << "qc"
+                              << "";
+        QTest::newRow("no database") << "postgresql://lab-db"
+                                     << "" << 0 << ""
+                                     << "";
+        QTest::newRow("port too large") << "postgresql://lab-db:70000/qc"
+                                        << "" << 0 << ""
+                                        << "";
+        QTest::newRow("port zero") << "postgresql://lab-db:0/qc"
+                                   << "" << 0 << ""
+                                   << "";
+        QTest::newRow("password in it") << "postgresql://u:secret@lab-db/qc"
+                                        << "" << 0 << ""
+                                        << "";
+        QTest::newRow("other option") << "postgresql://lab-db/qc?sslmode=disable"
+                                      << "" << 0 << ""
+                                      << "";
+        QTest::newRow("other scheme") << "mysql://lab-db/qc"
+                                      << "" << 0 << ""
+                                      << "";
+        QTest::newRow("space") << "postgresql://lab db/qc"
+                               << "" << 0 << ""
+                               << "";
+        QTest::newRow("empty user") << "postgresql://lab-db/qc?user="
+                                    << "" << 0 << ""
+                                    << "";
+    }
+    void serverAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(QString, database);
+        QFETCH(QString, user);
+        CArchive::Server server;
+        QString why;
+        QCOMPARE(CArchive::ParseServer(address, &server, &why), !host.isEmpty());
+        if (host.isEmpty())
+        {
+            QVERIFY2(why.contains(address), qPrintable(why));
+            // Nothing is tried with a bad address, and nothing breaks.
+            CArchive archive(address);
+            CArchive::Transfer t = Largest();
+            QCOMPARE(archive.Store(&t), false);
+            QVERIFY(!archive.Error().isEmpty());
+            return;
+        }
+        QCOMPARE(server.host, host);
+        QCOMPARE(server.port, port);
+        QCOMPARE(server.database, database);
+        QCOMPARE(server.user, user);
+    }
+
+    // A file of the first archive version gets the identify answer and the
+    // mark of what the lab's server has; every transfer in it is kept.
+    void firstVersionBroughtUpToDate()
+    {
+        QVERIFY(QDir().mkpath(dir->filePath("sub")));
+        const std::vector<CMeasurement> records = ReplyBuilder::GeneratedSet(Family::TR620, 50);
+        {
+            Look look(File());
+            QSqlQuery query(look.db);
+            for (const char* statement : {
+                     "CREATE TABLE schema (version INTEGER NOT NULL)",
+                     "INSERT INTO schema VALUES (1)",
+                     "CREATE TABLE transfers (id TEXT PRIMARY KEY, station TEXT NOT NULL,"
+                     " time TEXT NOT NULL, user TEXT, program TEXT, version TEXT, port TEXT,"
+                     " device TEXT, family TEXT, pages_announced INTEGER, pages_received INTEGER,"
+                     " complete INTEGER, measurements INTEGER NOT NULL, reply BLOB,"
+                     " UNIQUE (station, time, id))",
+                     "CREATE TABLE records (transfer TEXT NOT NULL REFERENCES transfers(id) ON"
+                     " DELETE CASCADE, position INTEGER NOT NULL, grp INTEGER, cell INTEGER,"
+                     " value INTEGER, divisor INTEGER, kind INTEGER, unit INTEGER, decimals"
+                     " INTEGER, PRIMARY KEY (transfer, position)) WITHOUT ROWID",
+                     "CREATE TABLE saves (transfer TEXT NOT NULL REFERENCES transfers(id) ON"
+                     " DELETE CASCADE, path TEXT NOT NULL, format TEXT NOT NULL, time TEXT NOT"
+                     " NULL)",
+                     "CREATE INDEX transfers_by_time ON transfers (time)",
+                     "INSERT INTO transfers VALUES ('a1', 'bench-1', '2026-03-01T08:00:00.000Z',"
+                     " 'ann', 'Parvesta', '3.0', 'COM3', '/dev/ttyS2', 'TR-620', 2, 2, 1, 50,"
+                     " x'0102')",
+                     "INSERT INTO transfers VALUES ('b2', 'bench-1', '2026-03-02T08:00:00.000Z',"
+                     " 'ann', 'parvesta-cli', '3.0', 'COM3', '/dev/ttyS2', 'VX-nn', 4, 1, 0, 0,"
+                     " x'03')",
+                 })
+                QVERIFY2(query.exec(statement), qPrintable(query.lastError().text()));
+            QVERIFY(query.prepare("INSERT INTO records VALUES ('a1', ?, ?, ?, ?, ?, ?, ?, 0)"));
+            for (std::size_t i = 0; i < records.size(); ++i)
+            {
+                const CMeasurement& r = records[i];
+                for (const QVariant& v :
+                     {QVariant(int(i)), QVariant(r.group), QVariant(r.cell), QVariant(r.value),
+                      QVariant(r.divisor), QVariant(r.kind), QVariant(r.unit)})
+                    query.addBindValue(v);
+                QVERIFY2(query.exec(), qPrintable(query.lastError().text()));
+            }
+        }
+        CArchive archive(File());
+        QVERIFY2(archive.Open(), qPrintable(archive.Error()));
+        QVector<CArchive::Entry> entries;
+        QVERIFY(archive.List(&entries));
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries[0].id, QStringLiteral("a1"));
+        QCOMPARE(entries[1].complete, false);
+        CArchive::Transfer back;
+        QVERIFY(archive.Load("a1", &back));
+        QCOMPARE(back.identify, QString());
+        QCOMPARE(back.reply, QByteArray("\x01\x02"));
+        QCOMPARE(int(back.records.size()), 50);
+        QCOMPARE(back.records[49].value, records[49].value);
+        // Kept before any server was named: both wait to be sent.
+        QStringList pending;
+        QVERIFY(archive.Pending(&pending));
+        QCOMPARE(pending, QStringList({"a1", "b2"}));
+        QVERIFY(archive.MarkSent("a1"));
+        QVERIFY(archive.Pending(&pending));
+        QCOMPARE(pending, QStringList({"b2"}));
+
+        CArchive::Transfer identified = Largest();
+        identified.identify = QStringLiteral("ZELTRA OMNI");
+        QVERIFY(archive.Store(&identified));
+        QVERIFY(archive.Load(identified.id, &back));
+        QCOMPARE(back.identify, QStringLiteral("ZELTRA OMNI"));
+        Look look(File());
+        QCOMPARE(look.One("SELECT version FROM schema").toInt(), 2);
+        QCOMPARE(look.One("SELECT count(*) FROM records").toInt(), 50 + LargestPages * 32);
+        QCOMPARE(look.One("PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+    }
+
+    // The lab's server keeps what a station sends once, however often and
+    // by however many connections it is sent, and reads back what was kept.
+    void serverKeepsEachTransferOnce()
+    {
+        if (!PostgresServer::Installed())
+            QSKIP("PostgreSQL 15 is not installed (/usr/lib/postgresql/15/bin/initdb): "
+                  "scripts/setup installs it");
+        PostgresServer server;
+        QVERIFY2(server.Start(), qPrintable(server.Error()));
+
+        CArchive local(File());
+        CArchive::Transfer kept = Largest();
+        kept.identify = QStringLiteral("ZELTRA OMNI");
+        QVERIFY(local.Store(&kept));
+        CArchive::Transfer small = Largest();
+        small.records.resize(10);
+        small.complete = false;
+        QVERIFY(local.Store(&small));
+        {
+            CArchive first(server.Url()), second(server.Url());
+            QVERIFY2(first.Open(), qPrintable(first.Error()));
+            QElapsedTimer sending;
+            sending.start();
+            QVERIFY2(first.Send(kept), qPrintable(first.Error()));
+            qInfo() << "the largest transfer sent in" << sending.elapsed() << "ms";
+            QVERIFY2(second.Send(kept), qPrintable(second.Error()));
+            QVERIFY(second.Send(small));
+            QVERIFY(first.Send(small));
+        }
+        QCOMPARE(server.Ask("SELECT count(*), sum(measurements) FROM transfers"),
+                 QStringLiteral("2|%1").arg(LargestPages * 32 + 10));
+        QCOMPARE(server.Ask("SELECT count(*), count(DISTINCT (transfer, position)) FROM records"),
+                 QStringLiteral("%1|%1").arg(LargestPages * 32 + 10));
+        QCOMPARE(server.Ask("SELECT version FROM schema"), QStringLiteral("2"));
+
+        CArchive lab(server.Url());
+        QVector<CArchive::Entry> entries;
+        QVERIFY(lab.List(&entries));
+        QCOMPARE(entries.size(), 2);
+        CArchive::Transfer back;
+        QVERIFY2(lab.Load(kept.id, &back), qPrintable(lab.Error()));
+        QCOMPARE(back.reply, kept.reply);
+        QCOMPARE(back.identify, kept.identify);
+        QCOMPARE(back.time, kept.time);
+        QCOMPARE(back.station, kept.station);
+        QCOMPARE(int(back.records.size()), LargestPages * 32);
+        QCOMPARE(back.records.back().value, kept.records.back().value);
+        QVERIFY(lab.Load(small.id, &back));
+        QCOMPARE(back.complete, false);
+
+        // A server of a newer program is left as it is.
+        QCOMPARE(server.Ask("UPDATE schema SET version = 7"), QString());
+        CArchive newer(server.Url());
+        QVERIFY(!newer.Send(Largest()));
+        QVERIFY2(newer.Error().contains("newer version"), qPrintable(newer.Error()));
+        QCOMPARE(server.Ask("SELECT count(*) FROM transfers"), QStringLiteral("2"));
+
+        // A server that is not there is said so, soon.
+        QVERIFY(server.Stop());
+        QElapsedTimer waited;
+        waited.start();
+        CArchive gone(server.Url());
+        QVERIFY(!gone.Send(kept));
+        QVERIFY2(gone.Error().contains(server.Url()), qPrintable(gone.Error()));
+        QVERIFY2(waited.elapsed() < 4000, qPrintable(QString::number(waited.elapsed())));
     }
 };
 
