@@ -6,14 +6,13 @@
 #include "CQuorvanta.h"
 #include "CReadOut.h"
 #include "PinnedPorts.h"
-#include "ReplyBuilder.h"
 #include "support/Files.h"
 #include "support/PostgresServer.h"
+#include "support/Replies.h"
+#include "support/Sqlite.h"
 
 #include <QRandomGenerator>
-#include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -45,30 +44,6 @@ CArchive::Transfer Largest()
     t.pagesAnnounced = t.pagesReceived = LargestPages;
     return t;
 }
-
-// A connection of the test's own, beside the archive's, to look at the file as it is.
-struct Look
-{
-    QString name;
-    QSqlDatabase db;
-    explicit Look(const QString& path) : name(QStringLiteral("look-%1").arg(quintptr(this)))
-    {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.open();
-    }
-    ~Look()
-    {
-        db.close();
-        db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(name);
-    }
-    QVariant One(const QString& sql)
-    {
-        QSqlQuery query(db);
-        return query.exec(sql) && query.next() ? query.value(0) : QVariant();
-    }
-};
 
 const QString NotReachable =
     QStringLiteral("Archived on this PC; the lab archive is not reachable: ");
@@ -179,59 +154,52 @@ private slots:
         QCOMPARE(look.One("SELECT version FROM schema").toInt(), CArchive::SchemaVersion);
     }
 
-    void newerArchiveRefusedUntouched()
-    {
-        {
-            CArchive::Transfer t = Largest();
-            CArchive archive(File());
-            QVERIFY(archive.Store(&t));
-        }
-        {
-            Look look(File());
-            QSqlQuery query(look.db);
-            QVERIFY(query.exec("UPDATE schema SET version = 99"));
-            QVERIFY(query.exec("PRAGMA journal_mode=DELETE")); // everything in the file itself
-        }
-        const QByteArray before = ReadFile(File());
-        CArchive archive(File());
-        QVERIFY(!archive.Open());
-        QVERIFY2(archive.Error().contains("newer version") && archive.Error().contains("99"),
-                 qPrintable(archive.Error()));
-        CArchive::Transfer t = Largest();
-        QVERIFY(!archive.Store(&t));
-        QVector<CArchive::Entry> entries;
-        QVERIFY(!archive.List(&entries));
-        QCOMPARE(ReadFile(File()), before);
-        QVERIFY(!QFile::exists(File() + "-wal"));
-    }
-
     // A file without the archive's tables (an empty one, or a database of
-    // something else) gets them; one that is no database is refused untouched.
+    // something else) gets them; one that is no database, or an archive of a
+    // newer version, is refused untouched.
     void filesWithoutTheTables_data()
     {
-        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QByteArray>("content"); // "@newer": an archive of version 99
         QTest::addColumn<bool>("taken");
-        QTest::newRow("empty file") << QByteArray() << true;
-        QTest::newRow("not a database") << QByteArray("Group;Cell\r\n1;1\r\n") << false;
+        QTest::addColumn<QString>("why"); // what a refusal says besides the file's name
+        QTest::newRow("empty file") << QByteArray() << true << QString();
+        QTest::newRow("not a database")
+            << QByteArray("Group;Cell\r\n1;1\r\n") << false << QString();
+        QTest::newRow("newer archive")
+            << "@newer"_qba << false << "newer version of the program (archive version 99";
     }
     void filesWithoutTheTables()
     {
         QFETCH(QByteArray, content);
         QFETCH(bool, taken);
+        QFETCH(QString, why);
         QVERIFY(QDir().mkpath(dir->filePath("sub")));
-        WriteFile(File(), content);
+        if (content == "@newer")
+        {
+            CArchive::Transfer t = Largest();
+            QVERIFY(CArchive(File()).Store(&t));
+            Look look(File());
+            QVERIFY(look.Do("UPDATE schema SET version = 99"));
+            QVERIFY(look.Do("PRAGMA journal_mode=DELETE")); // everything in the file itself
+        }
+        else
+            WriteFile(File(), content);
+        const QByteArray before = ReadFile(File());
         CArchive archive(File());
         CArchive::Transfer t = Largest();
         QCOMPARE(archive.Store(&t), taken);
+        QVector<CArchive::Entry> entries;
+        QCOMPARE(archive.List(&entries), taken);
         if (taken)
         {
-            QVector<CArchive::Entry> entries;
-            QVERIFY(archive.List(&entries));
             QCOMPARE(entries.size(), 1);
             return;
         }
-        QVERIFY2(archive.Error().contains(File()), qPrintable(archive.Error()));
-        QCOMPARE(ReadFile(File()), content);
+        QVERIFY(!archive.Open());
+        QVERIFY2(archive.Error().contains(File()) && archive.Error().contains(why),
+                 qPrintable(archive.Error()));
+        QCOMPARE(ReadFile(File()), before);
+        QVERIFY(!QFile::exists(File() + "-wal"));
     }
 
     void notWritable_data()
@@ -346,55 +314,29 @@ private slots:
     void serverAddresses_data()
     {
         QTest::addColumn<QString>("address");
-        QTest::addColumn<QString>("host"); // empty: refused
-        QTest::addColumn<int>("port");
-        QTest::addColumn<QString>("database");
-        QTest::addColumn<QString>("user");
-        QTest::newRow("host and database") << "postgresql://lab-db/readings"
-                                           << "lab-db" << 5432 << "readings"
-                                           << "";
+        QTest::addColumn<QStringList>("parsed"); // host, port, database, user; empty: refused
+        QTest::newRow("host and database")
+            << "postgresql://lab-db/readings" << QStringList{"lab-db", "5432", "readings", ""};
         QTest::newRow("port and user") << "postgresql://10.0.0.7:6432/qc?user=bench_3"
-                                       << "10.0.0.7" << 6432 << "qc"
-                                       << "bench_3";
+                                       << QStringList{"10.0.0.7", "6432", "qc", "bench_3"};
         QTest::newRow("IPv6") << "postgresql://[::1]:5433/qc"
-                              << "::1" << 5433 << "qc"
-                              << "";
-        QTest::newRow("no database") << "postgresql://lab-db"
-                                     << "" << 0 << ""
-                                     << "";
-        QTest::newRow("port too large") << "postgresql://lab-db:70000/qc"
-                                        << "" << 0 << ""
-                                        << "";
-        QTest::newRow("port zero") << "postgresql://lab-db:0/qc"
-                                   << "" << 0 << ""
-                                   << "";
-        QTest::newRow("password in it") << "postgresql://u:secret@lab-db/qc"
-                                        << "" << 0 << ""
-                                        << "";
-        QTest::newRow("other option") << "postgresql://lab-db/qc?sslmode=disable"
-                                      << "" << 0 << ""
-                                      << "";
-        QTest::newRow("other scheme") << "mysql://lab-db/qc"
-                                      << "" << 0 << ""
-                                      << "";
-        QTest::newRow("space") << "postgresql://lab db/qc"
-                               << "" << 0 << ""
-                               << "";
-        QTest::newRow("empty user") << "postgresql://lab-db/qc?user="
-                                    << "" << 0 << ""
-                                    << "";
+                              << QStringList{"::1", "5433", "qc", ""};
+        // No database, a port too large or zero, a password, another option or
+        // scheme, a space, an empty user.
+        for (const char* refused :
+             {"postgresql://lab-db", "postgresql://lab-db:70000/qc", "postgresql://lab-db:0/qc",
+              "postgresql://u:secret@lab-db/qc", "postgresql://lab-db/qc?sslmode=disable",
+              "mysql://lab-db/qc", "postgresql://lab db/qc", "postgresql://lab-db/qc?user="})
+            QTest::newRow(refused) << refused << QStringList();
     }
     void serverAddresses()
     {
         QFETCH(QString, address);
-        QFETCH(QString, host);
-        QFETCH(int, port);
-        QFETCH(QString, database);
-        QFETCH(QString, user);
+        QFETCH(QStringList, parsed);
         CArchive::Server server;
         QString why;
-        QCOMPARE(CArchive::ParseServer(address, &server, &why), !host.isEmpty());
-        if (host.isEmpty())
+        QCOMPARE(CArchive::ParseServer(address, &server, &why), !parsed.isEmpty());
+        if (parsed.isEmpty())
         {
             QVERIFY2(why.contains(address), qPrintable(why));
             // Nothing is tried with a bad address, and nothing breaks.
@@ -404,10 +346,9 @@ private slots:
             QVERIFY(!archive.Error().isEmpty());
             return;
         }
-        QCOMPARE(server.host, host);
-        QCOMPARE(server.port, port);
-        QCOMPARE(server.database, database);
-        QCOMPARE(server.user, user);
+        QCOMPARE(
+            QStringList({server.host, QString::number(server.port), server.database, server.user}),
+            parsed);
     }
 
     // A file of the first archive version gets the identify answer and the
@@ -490,11 +431,7 @@ private slots:
     // by however many connections it is sent, and reads back what was kept.
     void serverKeepsEachTransferOnce()
     {
-        if (!PostgresServer::Installed())
-            QSKIP("PostgreSQL 15 is not installed (/usr/lib/postgresql/15/bin/initdb): "
-                  "scripts/setup installs it");
-        PostgresServer server;
-        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        START_LAB_SERVER(server);
 
         CArchive local(File());
         CArchive::Transfer kept = Largest();
@@ -545,12 +482,9 @@ private slots:
         QCOMPARE(server.Ask("SELECT count(*) FROM transfers"), QStringLiteral("2"));
     }
 
-    // A server that lets the connection in and never answers: transfers are
-    // archived here at once and the event loop keeps turning while the pass
-    // waits; the notice comes when the server is given up; the transfers
-    // archived meanwhile make one more pass, not one each; an engine that
-    // goes while that pass waits is not held up for long; and the next
-    // start sends what was left, once a server answers.
+    // A server that lets the connection in and never answers holds up neither
+    // the transfers nor the event loop nor the engine's end; what it did not
+    // take is sent by the next start.
     void hangingServer()
     {
         // Connections wait in the backlog of a socket nobody answers.
@@ -606,10 +540,7 @@ private slots:
             ::close(fd);
         ::close(silent);
 
-        if (!PostgresServer::Installed())
-            QSKIP("PostgreSQL 15 is not installed: scripts/setup installs it");
-        PostgresServer server;
-        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        START_LAB_SERVER(server);
         engine = Engine(server.Url());
         QSignalSpy sent(engine.get(), &CQuorvanta::LabPassEnded);
         engine->SendInBackground();
@@ -624,17 +555,13 @@ private slots:
     // back it arrives once, with the next transfer.
     void serverStoppedDuringTransfer()
     {
-        if (!PostgresServer::Installed())
-            QSKIP("PostgreSQL 15 is not installed: scripts/setup installs it");
-        PostgresServer server;
-        QVERIFY2(server.Start(), qPrintable(server.Error()));
+        START_LAB_SERVER(server);
         std::unique_ptr<CQuorvanta> engine = Engine(server.Url());
         QSignalSpy passes(engine.get(), &CQuorvanta::LabPassEnded);
         engine->SendInBackground();
         QVERIFY(passes.wait(10000));
         PinnedPorts ports;
-        const QByteArray frame =
-            ReplyBuilder::Frame(Family::VXnn, ReplyBuilder::GeneratedSet(Family::VXnn, 8 * 32));
+        const QByteArray frame = Reply(Family::VXnn, 8 * 32);
         InstrumentSimulator* sim = ports.Attach(3, 38400);
         QVERIFY(ports.valid && sim);
         sim->SetReply(frame);
